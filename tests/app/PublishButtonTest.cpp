@@ -159,5 +159,39 @@ TEST_F(PublishButtonTest, AHostileCrewLinkChangesNothing) {
               "Updates https://rig.example/c/t \u2013 the link is copied to the clipboard.");
 }
 
+// A link with a user or password part reads as one host and opens another; one far longer
+// than any real link runs off the page. The stand-in hands out such links as its own.
+TEST_F(PublishButtonTest, ALinkWithAUserPartOrBeyondTheLengthLimitChangesNothing) {
+    QSignalSpy finished(&store->crewLink(), &CrewLink::pressFinished);
+    const Project before = store->project();
+    // "<base>/c/<22-character token>": 2,049 characters in all.
+    const QString longBase = "https://rig.example/" + QString(2049 - 20 - 25, u'a');
+    for (const QString& base :
+         {QString("https://crew.example.com@evil.example"), QString("https://:secret@crew.example.com"),
+          QString("https://crew.example.com:443@evil.example"), QString("https://@crew.example.com"),
+          QString("https://crew%40example.com@evil.example"), QString("https://crew.example.com%40evil.example"),
+          longBase, "https://rig.example/" + QString(5'000'000, u'a')}) {
+        SCOPED_TRACE(base.left(60).toStdString());
+        server.setPublicBase(base);
+        store->setErrorMessage(std::nullopt);
+        button->button()->click();
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(store->errorMessage(), publishText::badCrewLink);
+        EXPECT_TRUE(store->project() == before);
+        EXPECT_TRUE(QApplication::clipboard()->text() == untouched);
+    }
+    EXPECT_TRUE(uploadedTokens.isEmpty());
+
+    // 2,048 characters are still a link.
+    server.setPublicBase(longBase.chopped(1));
+    store->setErrorMessage(std::nullopt);
+    button->button()->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(store->errorMessage(), std::nullopt);
+    ASSERT_TRUE(store->project().share.has_value());
+    EXPECT_EQ(store->project().share->url.size(), 2048u);
+    EXPECT_EQ(QApplication::clipboard()->text(), toQ(store->project().share->url));
+}
+
 } // namespace
 } // namespace rig::app
