@@ -177,8 +177,9 @@ TEST_F(PublishButtonTest, ALinkWithAUserPartOrBeyondTheLengthLimitChangesNothing
     for (const QString& base :
          {QString("https://crew.example.com@evil.example"), QString("https://:secret@crew.example.com"),
           QString("https://crew.example.com:443@evil.example"), QString("https://@crew.example.com"),
-          QString("https://crew%40example.com@evil.example"), QString("https://crew.example.com%40evil.example"),
-          longBase, "https://rig.example/" + QString(5'000'000, u'a')}) {
+          QString("https://crew%40example.com@evil.example"),
+          QString("https://crew.example.com%40evil.example"), longBase,
+          "https://rig.example/" + QString(5'000'000, u'a')}) {
         SCOPED_TRACE(base.left(60).toStdString());
         server.setPublicBase(base);
         store->setErrorMessage(std::nullopt);
