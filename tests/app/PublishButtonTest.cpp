@@ -1,5 +1,6 @@
 // The toolbar's publish button against the publish-server stand-in.
 #include "CrewLink.h"
+#include "support/AppTesting.h"
 #include "support/FakePrompts.h"
 #include "support/ProjectFixtures.h"
 #include "support/PublishTesting.h"
@@ -7,6 +8,11 @@
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
+#include "DXFSettings.h"
+#include "ExportCommands.h"
+#include "MainWindow.h"
+#include "MotorLibrary.h"
+#include "PdfPrinter.h"
 #include "PublishButton.h"
 #include "PublishClient.h"
 #include "PublishSettings.h"
@@ -18,6 +24,7 @@
 #include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -27,6 +34,7 @@ namespace rig::app {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FakePrompts;
 using testing::standInKey;
 using testserver::PublishStandIn;
 using testserver::Route;
@@ -157,6 +165,126 @@ TEST_F(PublishButtonTest, AHostileCrewLinkChangesNothing) {
     store->setProject(stored);
     EXPECT_EQ(button->button()->toolTip(),
               "Updates https://rig.example/c/t \u2013 the link is copied to the clipboard.");
+}
+
+// A link with a user or password part reads as one host and opens another; one far longer
+// than any real link runs off the page. The stand-in hands out such links as its own.
+TEST_F(PublishButtonTest, ALinkWithAUserPartOrBeyondTheLengthLimitChangesNothing) {
+    QSignalSpy finished(&store->crewLink(), &CrewLink::pressFinished);
+    const Project before = store->project();
+    // "<base>/c/<22-character token>": 2,049 characters in all.
+    const QString longBase = "https://rig.example/" + QString(2049 - 20 - 25, u'a');
+    for (const QString& base :
+         {QString("https://crew.example.com@evil.example"), QString("https://:secret@crew.example.com"),
+          QString("https://crew.example.com:443@evil.example"), QString("https://@crew.example.com"),
+          QString("https://crew%40example.com@evil.example"),
+          QString("https://crew.example.com%40evil.example"), longBase,
+          "https://rig.example/" + QString(5'000'000, u'a')}) {
+        SCOPED_TRACE(base.left(60).toStdString());
+        server.setPublicBase(base);
+        store->setErrorMessage(std::nullopt);
+        button->button()->click();
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(store->errorMessage(), publishText::badCrewLink);
+        EXPECT_TRUE(store->project() == before);
+        EXPECT_TRUE(QApplication::clipboard()->text() == untouched);
+    }
+    EXPECT_TRUE(uploadedTokens.isEmpty());
+
+    // 2,048 characters are still a link.
+    server.setPublicBase(longBase.chopped(1));
+    store->setErrorMessage(std::nullopt);
+    button->button()->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(store->errorMessage(), std::nullopt);
+    ASSERT_TRUE(store->project().share.has_value());
+    EXPECT_EQ(store->project().share->url.size(), 2048u);
+    EXPECT_EQ(QApplication::clipboard()->text(), toQ(store->project().share->url));
+}
+
+// The project's link was deleted on the server (from another computer, or the server was
+// reset): every update fails alike. The alert offers a new link; only the user's choice
+// makes one, and it then takes the old one's place everywhere.
+TEST_F(PublishButtonTest, ALinkGoneFromTheServerIsReplacedOnlyWhenTheUserChooses) {
+    MotorLibrary library;
+    DXFSettings dxf;
+    PdfPrinter printer;
+    testing::NoReveal reveal;
+    ExportCommands exports{*store, dxf, printer, reveal};
+    MainWindow::Parts parts;
+    parts.crewPreview = {[](const CrewDoc&, bool, QWidget* parent) -> QWidget* { return new QLabel(parent); },
+                         [](QWidget*, const CrewDoc&, bool) {}};
+    parts.exports = &exports;
+    MainWindow window(*store, library, std::move(parts));
+    window.show();
+    QAbstractButton* publish = window.toolbar().publish->button();
+    QSignalSpy finished(&store->crewLink(), &CrewLink::pressFinished);
+    const auto press = [&](qsizetype presses) {
+        publish->click();
+        // A press chosen in its alert may have followed already.
+        ASSERT_TRUE(testing::waitFor([&] { return finished.size() >= presses; }, 20000)) << presses;
+    };
+    const QString file = fromPath(files.path() / "show.qvrig");
+    ASSERT_TRUE(store->writeProject(file));
+    press(1);
+    const QString gone = server.tokens().at(0);
+    ASSERT_EQ(toQ(store->project().share->token), gone);
+    PublishClient elsewhere;
+    testing::runTask(elsewhere.deleteServerLink(gone, server.baseUrl(), standInKey));
+    ASSERT_TRUE(server.tokens().isEmpty());
+    const Project published = store->project();
+    QApplication::clipboard()->setText(untouched);
+
+    // "OK", or the project no longer holding that link when the answer comes: nothing new.
+    prompts.answerAlert(false);
+    press(2);
+    ASSERT_TRUE(testing::waitFor([&] { return prompts.count(FakePrompts::Kind::alert) == 1; }));
+    EXPECT_EQ(prompts.last(FakePrompts::Kind::alert).text, "Publishing failed: Unknown link");
+    EXPECT_EQ(prompts.last(FakePrompts::Kind::alert).detail, "Publish Under a New Link");
+    prompts.answerAlert(true, [&] { store->setProject(fixtures::projectWith({})); });
+    press(3);
+    ASSERT_TRUE(testing::waitFor([&] { return prompts.count(FakePrompts::Kind::alert) == 2; }));
+    store->setProject(published);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.size(), 3);
+    EXPECT_TRUE(server.tokens().isEmpty());
+    EXPECT_EQ(server.requests(Route::Publish).size(), 3);
+    EXPECT_EQ(QApplication::clipboard()->text(), untouched);
+
+    // Chosen: published as the first time, under a new link that replaces the old one.
+    prompts.answerAlert(true);
+    press(4);
+    ASSERT_TRUE(testing::waitFor([&] { return finished.size() == 5; }, 20000));
+    ASSERT_EQ(server.tokens().size(), 1);
+    const QString fresh = server.tokens().at(0);
+    EXPECT_FALSE(server.requests(Route::Publish).back().body.contains("\"token\""));
+    ASSERT_TRUE(store->project().share.has_value());
+    EXPECT_EQ(toQ(store->project().share->token), fresh);
+    EXPECT_EQ(toQ(store->project().share->url), server.baseUrl() + "/c/" + fresh);
+    EXPECT_TRUE(store->project().share->changes.empty());
+    EXPECT_EQ(QApplication::clipboard()->text(), toQ(store->project().share->url));
+    EXPECT_EQ(uploadedTokens.back(), fresh);
+    EXPECT_FALSE(store->isDirty());
+    const QString saved = testing::readText(file);
+    EXPECT_EQ(toQ(Project::fromText(saved.toStdString()).share->token), fresh);
+    EXPECT_FALSE(saved.contains(gone));
+    EXPECT_EQ(prompts.count(FakePrompts::Kind::alert), 3);
+
+    // The next update goes to the new link as any other.
+    press(6);
+    EXPECT_EQ(server.tokens(), QStringList{fresh});
+    EXPECT_TRUE(server.requests(Route::Publish).back().body.contains(fresh.toUtf8()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.count(FakePrompts::Kind::alert), 3);
+
+    // A first publish that is not found has no link to replace: a plain alert.
+    Project unpublished = store->project();
+    unpublished.share.reset();
+    store->setProject(unpublished);
+    server.setFault(Route::Publish, testing::answering(404, R"({"error":"Unknown link"})"));
+    press(7);
+    ASSERT_TRUE(testing::waitFor([&] { return prompts.count(FakePrompts::Kind::alert) == 4; }));
+    EXPECT_EQ(prompts.last(FakePrompts::Kind::alert).detail, QString());
 }
 
 } // namespace
